@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QInputDialog>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +44,7 @@ private slots:
     void snapshotIsHandedOn();
     void unusableLocationIsNamed_data();
     void unusableLocationIsNamed();
+    void anotherArchiveIsKeptButNeverAPassword();
 
 private:
     std::unique_ptr<ArchiveWindow> openWindow(const QString& location);
@@ -230,6 +233,37 @@ void TestArchiveWindow::unusableLocationIsNamed()
     const QString label = window->findChild<QLabel*>(QStringLiteral("labelArchive"))->text();
     QVERIFY2(label.startsWith(reason), qPrintable(label));
     QCOMPARE(window->findChild<QTableWidget*>(QStringLiteral("tableRelays"))->rowCount(), 0);
+}
+
+// "Другой архив…": the location goes into the settings and the window shows
+// that archive; an address with a password is refused and the settings keep
+// the one before.
+void TestArchiveWindow::anotherArchiveIsKeptButNeverAPassword()
+{
+    const std::unique_ptr<ArchiveWindow> window = openWindow(QStringLiteral("none"));
+    QSignalSpy changed(window.get(), &ArchiveWindow::locationChanged);
+    ModalCloser closer;
+    const auto answer = [&closer](const QString& text) {
+        closer.expectDialog([text](QDialog* dialog) {
+            auto* ask = qobject_cast<QInputDialog*>(dialog);
+            if (ask != nullptr)
+                ask->setTextValue(text);
+            return ask != nullptr;
+        });
+    };
+    answer(location);
+    button(*window, "buttonLocation")->click();
+    QVERIFY2(closer.waitUntilDone(), closer.describe());
+    QCOMPARE(store->value(QLatin1String(ArchiveLocation::settingsKey)).toString(), location);
+    QCOMPARE(window->findChild<QTableWidget*>("tableRelays")->rowCount(), 2);
+    QCOMPARE(changed.size(), 1);
+
+    answer(QStringLiteral("postgresql://team:secret@db.example/archive"));
+    closer.expectMessageBox();
+    button(*window, "buttonLocation")->click();
+    QVERIFY2(closer.waitUntilDone(), closer.describe());
+    QCOMPARE(store->value(QLatin1String(ArchiveLocation::settingsKey)).toString(), location);
+    QCOMPARE(changed.size(), 1);
 }
 
 QTEST_MAIN(TestArchiveWindow)
